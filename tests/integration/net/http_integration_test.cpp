@@ -88,15 +88,17 @@ TEST_F(HttpScripted, TheExactRequestDirectAndThroughAProxy) {
     cli->setAgent("Mozilla/3.0(compatible)");
     cli->setUsername("Aladdin");
     cli->setPassword("open sesame");
-    ASSERT_TRUE(fetch(at(servers.scriptedPort, "/echo")));
+    ASSERT_TRUE(fetch(at(servers.scriptedPort, "/echo#intro")));
     EXPECT_EQ(body,
               "GET /echo HTTP/1.0\r\n"
               "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
               "Referer: http://referrer.example/page.html\r\n"
               "User-Agent: Mozilla/3.0(compatible)\r\n"
-              "Host: 127.0.0.1\r\n"
-              "Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n"
-              "\r\n");
+              "Host: 127.0.0.1:" +
+                  std::to_string(servers.scriptedPort) +
+                  "\r\n"
+                  "Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n"
+                  "\r\n");
 
     // The scripted server stands in for a proxy, to show the request line it gets.
     body.clear();
@@ -105,9 +107,9 @@ TEST_F(HttpScripted, TheExactRequestDirectAndThroughAProxy) {
     cli->setProxy("127.0.0.1:" + std::to_string(servers.scriptedPort));
     cli->setProxyUsername("p");
     cli->setProxyPassword("q");
-    ASSERT_TRUE(fetch("http://127.0.0.1:1/echo"));
+    ASSERT_TRUE(fetch("http://127.0.0.1:1/echo#intro"));
     EXPECT_TRUE(body.starts_with("GET http://127.0.0.1:1/echo HTTP/1.0\r\n")) << body;
-    EXPECT_NE(body.find("\r\nHost: 127.0.0.1\r\n"), std::string::npos);
+    EXPECT_NE(body.find("\r\nHost: 127.0.0.1:1\r\n"), std::string::npos);
     EXPECT_NE(body.find("\r\nProxy-Authorization: Basic cDpx\r\n"), std::string::npos);
     EXPECT_EQ(body.find("Connection"), std::string::npos);
 }
