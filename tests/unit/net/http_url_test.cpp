@@ -5,6 +5,7 @@
 #include "net/http_base64.h"
 #include "net/http_doc_name.h"
 #include "net/http_redirect.h"
+#include "net/http_referer.h"
 #include "net/http_target.h"
 #include "net/http_url_parts.h"
 
@@ -45,6 +46,24 @@ TEST(HttpUrlTest, DocNames) {
     EXPECT_EQ(htmlDocName("setup.EXE", "text/html"), "setup.htm");
     EXPECT_EQ(htmlDocName("setup.exe", "application/octet-stream"), "setup.exe");
     EXPECT_EQ(htmlDocName("a.exe.zip", "text/html"), "a.exe.zip");
+}
+
+TEST(HttpUrlTest, RefererLosesOnlyTheUserInformation) {
+    const struct {
+        const char* url;
+        const char* referer;
+    } cases[] = {
+        {"http://user:pass@h.org/a/b.html", "http://h.org/a/b.html"},
+        {"http://u@h.org:81/x@y", "http://h.org:81/x@y"},
+        {"http://a@b:c@h.org", "http://h.org"},
+        {"http://u:p@h.org?q=a@b", "http://h.org?q=a@b"},
+        {"http://h.org/mail@x.html", "http://h.org/mail@x.html"},
+        {"http://h.org/#a@b", "http://h.org/#a@b"},
+        {"page@x.html", "page@x.html"},
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(refererWithoutUserInfo(each.url), each.referer) << each.url;
+    }
 }
 
 TEST(HttpUrlTest, Base64) {
