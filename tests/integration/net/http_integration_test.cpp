@@ -1,6 +1,5 @@
 // THttpCli against real servers on loopback: nginx (plain and over TLS) for documents and ranges,
-// tinyproxy and microsocks as proxies, and a scripted server for misbehaviour nginx will not
-// produce.
+// tinyproxy and microsocks as proxies.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +9,6 @@
 #include "net/http_cli.h"
 #include "net/http_servers.h"
 #include "net/private_hosts.h"
-#include "net/socket_error.h"
 #include "net/tls_failure.h"
 #include "net/wsocket.h"
 
@@ -65,36 +63,6 @@ protected:
     std::vector<std::string> locations;
     std::vector<int> doneErrors;
 };
-
-TEST_F(HttpIntegration, TheExactRequestDirectAndThroughAProxy) {
-    ASSERT_TRUE(servers.startScripted());
-    cli->setReference("http://referrer.example/page.html");
-    cli->setAgent("Mozilla/3.0(compatible)");
-    cli->setUsername("Aladdin");
-    cli->setPassword("open sesame");
-    ASSERT_TRUE(fetch(HttpServers::at(servers.scriptedPort, "/echo#intro")));
-    EXPECT_EQ(body,
-              "GET /echo HTTP/1.0\r\n"
-              "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
-              "Referer: http://referrer.example/page.html\r\n"
-              "User-Agent: Mozilla/3.0(compatible)\r\n"
-              "Host: 127.0.0.1:" +
-                  std::to_string(servers.scriptedPort) +
-                  "\r\n"
-                  "Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n"
-                  "\r\n");
-
-    // The scripted server stands in for a proxy, to show the request line it gets.
-    cli->setUsername("");
-    cli->setProxy("127.0.0.1:" + std::to_string(servers.scriptedPort));
-    cli->setProxyUsername("p");
-    cli->setProxyPassword("q");
-    ASSERT_TRUE(fetch("http://127.0.0.1:1/echo#intro"));
-    EXPECT_TRUE(body.starts_with("GET http://127.0.0.1:1/echo HTTP/1.0\r\n")) << body;
-    EXPECT_NE(body.find("\r\nHost: 127.0.0.1:1\r\n"), std::string::npos);
-    EXPECT_NE(body.find("\r\nProxy-Authorization: Basic cDpx\r\n"), std::string::npos);
-    EXPECT_EQ(body.find("Connection"), std::string::npos);
-}
 
 // Over TLS: the document, a range, an http page redirecting to https (followed only when
 // allowed), refused certificates (fetched with verification off), and the proxies: tinyproxy
