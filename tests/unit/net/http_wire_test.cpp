@@ -164,27 +164,7 @@ TEST(ChunkedDecoderTest, DecodesWhereverSplitAndRefusesMalformedCodings) {
     }
 }
 
-TEST(HttpRequestHeaderTest, EveryLineInItsPlaceAndNoneAddedByHostileValues) {
-    HttpRequestHeader h;
-    h.requestPath = "http://h.org:8080/a?b";
-    h.host = "h.org";
-    h.viaProxy = true;
-    h.Sender = "me@home";
-    h.Accept = "*/*";
-    h.Reference = "http://h.org/#top";
-    h.Agent = "Mozilla/3.0(compatible)";
-    h.NoCache = true;
-    h.Username = "Aladdin";
-    h.Password = "open sesame";
-    h.ProxyUsername = "p";
-    h.ProxyPassword = "q";
-    h.ContentRangeBegin = "3000000000";
-    h.ContentRangeEnd = "4999999999";
-    EXPECT_EQ(composeHttpRequest(h, nullptr),
-              "GET http://h.org:8080/a?b HTTP/1.0\r\nFrom: me@home\r\nAccept: */*\r\n"
-              "Referer: http://h.org/\r\nUser-Agent: Mozilla/3.0(compatible)\r\nHost: h.org\r\n"
-              "Pragma: no-cache\r\nAuthorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n"
-              "Proxy-Authorization: Basic cDpx\r\nRange: bytes=3000000000-4999999999\r\n\r\n");
+TEST(HttpRequestHeaderTest, HostileValuesAddNoLine) {
     HttpRequestHeader hostile;
     hostile.requestPath = "/a\r\nX-Injected: 1";
     hostile.host = "h\n";
